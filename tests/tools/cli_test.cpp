@@ -18,6 +18,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_registry.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_schema.h"
 #include "tests/support/test_vault.h"
 
 namespace tuv::tools {
@@ -154,6 +155,49 @@ TEST_F(cli_test, init_twice_refuses_and_keeps_the_first_vault) {
     EXPECT_EQ(again.err, "quillmark: The folder " + vault.string() + " already holds a vault (" +
                              (vault / "quillmark.db").string() + " exists); nothing was changed\n");
     EXPECT_NE(run({"info"}).out.find("  Path separator  \\\n"), std::string::npos);
+}
+
+TEST_F(cli_test, init_on_a_server_makes_the_vault_there_once) {
+    test::test_schema schema;
+    if (!schema.available()) GTEST_SKIP() << "QUILLMARK_TEST_PG is not set";
+    const fs::path vault = folder / "files";
+    const result r =
+        run({"init", "--server", schema.address(), "--vault", vault.string(), "--separator", "/"});
+    ASSERT_EQ(r.code, exit_ok) << r.err;
+    EXPECT_EQ(r.out.rfind("Created the vault " + vault.string() + "\n  Database        " +
+                              schema.address() + "\n  Containers      " +
+                              (vault / "data").string() + "\n",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_EQ(registry_value(platform::registry_root::current_user, "db_path"), schema.address());
+    {
+        repository repo(schema.address());
+        EXPECT_EQ(repo.path_separator(), "/");
+        EXPECT_EQ(repo.data_directory(), vault / "data");
+    }
+    const result info = run({"info"});
+    EXPECT_NE(info.out.find("  Catalogue       1 directory, 0 files\n"), std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find("Warning"), std::string::npos) << info.out;  // no folder to copy
+
+    const result again = run({"init", "--server", schema.address(), "--vault", vault.string()});
+    EXPECT_EQ(again.code, exit_failed);
+    EXPECT_EQ(again.err, "quillmark: The database " + schema.address() +
+                             " already holds a vault (it has a settings table); nothing was "
+                             "changed\n");
+}
+
+TEST_F(cli_test, init_refuses_a_server_address_with_a_password) {
+    const result r = run({"init", "--server", "postgresql://someone:secret@host/vault", "--vault",
+                          (folder / "v").string()});
+    EXPECT_EQ(r.code, exit_failed);
+#ifdef QUILLMARK_HAS_POSTGRES
+    EXPECT_EQ(r.err,
+              "quillmark: The server address holds a password, which would be kept in the "
+              "registry: put it in ~/.pgpass, PGPASSFILE or the service file instead\n");
+#endif
+    EXPECT_FALSE(fs::exists(folder / "v"));
 }
 
 TEST_F(cli_test, a_malformed_registry_stops_init_before_the_vault_is_made) {
