@@ -222,6 +222,44 @@ TEST_F(cli_test, a_second_desktop_joins_a_vault_on_a_server_and_checks_in) {
     EXPECT_EQ(test::file_contents(folder / "back.txt"), "from the second desktop");
 }
 
+TEST_F(cli_test, a_vault_migrates_to_a_server_with_every_version) {
+    test::test_schema schema;
+    if (!schema.available()) GTEST_SKIP() << "QUILLMARK_TEST_PG is not set";
+    const fs::path vault = folder / "local";
+    ASSERT_EQ(run({"init", "--vault", vault.string(), "--disk-size", "5000"}).code, exit_ok);
+    const fs::path file = folder / "f.txt";
+    const std::vector<std::uint8_t> bytes = test::random_bytes(12000, 1);
+    const std::string first(bytes.begin(), bytes.end());
+    std::ofstream(file, std::ios::binary) << first;
+    ASSERT_EQ(run({"checkin", "--date", "2024-01-01 00:00:00", file.string()}).code, exit_ok);
+    std::ofstream(file, std::ios::binary) << "second";
+    ASSERT_EQ(run({"checkin", "--date", "2024-02-01 00:00:00", file.string()}).code, exit_ok);
+
+    const result copied = run({"migrate", "--to", schema.address()});
+    ASSERT_EQ(copied.code, exit_ok) << copied.err;
+    EXPECT_EQ(copied.out.substr(copied.out.find('\n') + 1),
+              "1 file, 2 versions, 5 chunks, 4 containers checked: no problems\n"
+              "Register it on each desktop with: quillmark init --server " +
+                  schema.address() + " --join\n");
+    const std::string db = "--db=" + schema.address();
+    ASSERT_EQ(
+        run({db, "checkout", "--at", "2024-01-15 00:00:00", "\\f.txt", (folder / "old").string()})
+            .code,
+        exit_ok);
+    EXPECT_EQ(test::file_contents(folder / "old"), first);
+    ASSERT_EQ(run({db, "checkin", file.string()}).code, exit_ok);  // new keys follow the copied
+    EXPECT_EQ(registry_value(platform::registry_root::current_user, "db_path"),
+              (vault / "quillmark.db").string());
+
+    EXPECT_EQ(run({"migrate", "--to", schema.address()}).err,
+              "quillmark: The database " + schema.address() +
+                  " already holds a vault (it has a settings table); nothing was changed\n");
+    EXPECT_EQ(run({"migrate", "--to", (folder / "x.db").string()}).err,
+              "quillmark: --to takes a database server's address (postgresql://... or "
+              "service=NAME), not \"" +
+                  (folder / "x.db").string() + "\"\n");
+}
+
 TEST_F(cli_test, init_refuses_a_server_address_with_a_password) {
     const result r = run({"init", "--server", "postgresql://someone:secret@host/vault", "--vault",
                           (folder / "v").string()});
